@@ -5,7 +5,6 @@
 #include "cloudfixture.h"
 
 #include <QMessageAuthenticationCode>
-#include <QProcess>
 #include <QUrlQuery>
 
 class TestCloudBasics : public QObject
@@ -110,13 +109,10 @@ private slots:
         // from the arguments, and from standard input (keeping secrets out of the process list)
         const QStringList values{"AKIAIOSFODNN7EXAMPLE", "wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY", "api:key-0123"};
         for (const QStringList &args : {values, QStringList{}}) {
-            QProcess p;
-            p.start(LTA_BINARY_DIR "/src/lattica-cli", QStringList{"seal-credentials"} + args);
-            p.write(args.isEmpty() ? (values.join('\n') + '\n').toLatin1() : "");
-            p.closeWriteChannel();
-            QVERIFY(p.waitForFinished(20000) && p.exitCode() == 0);
+            QByteArray block;
+            QCOMPARE(CloudFixture::runCli(QStringList{"seal-credentials"} + args, &block, args.isEmpty() ? (values.join('\n') + '\n').toLatin1() : ""), 0);
             CloudCredentials c;
-            QCOMPARE(c.decipher(p.readAllStandardOutput().trimmed()), QString());
+            QCOMPARE(c.decipher(block.trimmed()), QString());
             QCOMPARE(QStringList({c.storageKeyId, c.storageSecret, c.mailCredential}), values);
         }
     }
